@@ -24,7 +24,9 @@ OnAirText on_air(const QString &artist, const QString &title)
             artist + QStringLiteral(" - ") + title,
             artist.isEmpty() || title.isEmpty() ? QStringLiteral("- / -")
                                                 : latinArtist + QStringLiteral(" / ") + latinTitle,
-            QDateTime(QDate(2026, 12, 8), QTime(16, 40), Qt::OffsetFromUTC, 3600)};
+            QDateTime(QDate(2026, 12, 8), QTime(16, 40), Qt::OffsetFromUTC, 3600),
+            {},
+            {}};
 }
 
 QByteArray joined(const SendRequest &request)
@@ -48,7 +50,7 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, http, https";
+        QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, http, https, file, dls";
         QTest::newRow("no host") << "icecast:///live" << "is not a URL with a host";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";
@@ -119,8 +121,8 @@ private slots:
             << "https://user:pw@example.org/hook?key=1" << kino << kukushka
             << QByteArray("POST https://user:pw@example.org/hook?key=1\nContent-Type: application/json\n"
                           "User-Agent: nowplaying-watch/" NOWPLAYING_VERSION "\nAuthorization: Basic dXNlcjpwdw==\n"
-                          "{\"artist\":\"Кино\",\"meta\":\"Кино - Кукушка\",\"rds\":\"Kino / Kukushka\","
-                          "\"time\":\"2026-12-08T16:40:00.000+01:00\",\"title\":\"Кукушка\"}");
+                          "{\"artist\":\"Кино\",\"fields\":{},\"id\":\"\",\"meta\":\"Кино - Кукушка\",\"rds\":\"Kino / Kukushka\","
+                          "\"text\":\"Кино - Кукушка\",\"time\":\"2026-12-08T16:40:00.000+01:00\",\"title\":\"Кукушка\"}");
     }
     // clang-format on
     void request()

@@ -2,6 +2,7 @@
 #include "destination.h"
 
 #include "encoding.h"
+#include "pass.h"
 
 #include <QTextCodec>
 #include <QUrlQuery>
@@ -12,15 +13,17 @@ const std::array<RdsDialect, 3> rdsDialects = {{
     {"plain", "RT ", "RTP ", "\n", false, false, "", ""},
 }};
 
+const char *const passwordHint = "write #, @, :, /, ? in a password as %23, %40, %3A, %2F, %3F";
+
 namespace {
 
-// Seconds with an optional fraction, from a millisecond up to a day, in
+// Seconds with an optional fraction, from `lowest` up to `highest`, in
 // milliseconds; -1 otherwise.
-int seconds_in_ms(const QString &text)
+int seconds_in_ms(const QString &text, double lowest = 0.001, double highest = 86400)
 {
     bool ok = false;
     const double seconds = text.toDouble(&ok);
-    if (!ok || !(seconds >= 0.001) || seconds > 86400)
+    if (!ok || !(seconds >= lowest) || seconds > highest)
         return -1;
     return int(seconds * 1000 + 0.5);
 }
@@ -33,48 +36,86 @@ const RdsDialect *dialect_named(const QString &name)
     return nullptr;
 }
 
+bool is_encoder(const Destination &d)
+{
+    return d.kind == DestinationKind::RdsTcp || d.kind == DestinationKind::RdsUdp;
+}
+
+bool is_stream_server(const Destination &d)
+{
+    return d.kind == DestinationKind::Icecast || d.kind == DestinationKind::Shoutcast;
+}
+
+bool is_file(const Destination &d)
+{
+    return d.kind == DestinationKind::File || d.kind == DestinationKind::Dls;
+}
+
+// The first problem of a 0-or-1 switch, or an empty string.
+QString switch_error(const QString &key, const QString &value, bool &to)
+{
+    to = value == QLatin1String("1");
+    if (value != QLatin1String("0") && value != QLatin1String("1"))
+        return QStringLiteral("%1=%2 is neither 0 nor 1").arg(key, value);
+    return QString();
+}
+
 // The settings of a destination from its query; the first problem found
 // goes to `error`.
 void apply_query(Destination &d, const QUrlQuery &query)
 {
-    const bool rds = d.kind == DestinationKind::RdsTcp || d.kind == DestinationKind::RdsUdp;
+    const bool hook = d.kind == DestinationKind::WebHook;
     for (const auto &item : query.queryItems(QUrl::FullyDecoded)) {
         const QString &key = item.first;
         const QString &value = item.second;
-        if (key == QLatin1String("text") && d.kind != DestinationKind::WebHook) {
+        if (key == QLatin1String("text") && !hook) {
             if (value == QLatin1String("meta"))
                 d.text = DestinationText::Meta;
             else if (value == QLatin1String("rds"))
                 d.text = DestinationText::Rds;
             else
                 d.error = QStringLiteral("text=%1 is neither meta nor rds").arg(value);
-        } else if (key == QLatin1String("charset") && d.kind != DestinationKind::WebHook) {
+        } else if (key == QLatin1String("charset") && !hook && d.kind != DestinationKind::Dls) {
             d.charset = codec_for_name(value);
             d.charsetNamed = true;
             if (!d.charset)
                 d.error = QStringLiteral("charset=%1 is not a known encoding").arg(value);
-        } else if (key == QLatin1String("dialect") && rds) {
+        } else if (key == QLatin1String("dialect") && is_encoder(d)) {
             d.dialect = dialect_named(value);
             if (!d.dialect)
                 d.error = QStringLiteral("dialect=%1 is none of text, rt1, plain").arg(value);
-        } else if (key == QLatin1String("timeout")) {
+        } else if (key == QLatin1String("timeout") && !is_file(d)) {
             d.timeoutMs = seconds_in_ms(value);
             if (d.timeoutMs < 0)
                 d.error = QStringLiteral("timeout=%1 is not a number of seconds").arg(value);
         } else if (key == QLatin1String("every")) {
-            d.everyMs = seconds_in_ms(value);
-            if (d.everyMs < 1000)
+            d.everyMs = seconds_in_ms(value, 0);
+            if (d.everyMs != 0 && d.everyMs < 1000)
                 d.error = QStringLiteral("every=%1 is not a number of seconds from 1").arg(value);
-        } else if (key == QLatin1String("rtplus") && rds) {
-            d.rtPlus = value == QLatin1String("1");
-            if (value != QLatin1String("0") && value != QLatin1String("1"))
-                d.error = QStringLiteral("rtplus=%1 is neither 0 nor 1").arg(value);
+        } else if (key == QLatin1String("delay")) {
+            d.delayMs = seconds_in_ms(value, 0, 300);
+            if (d.delayMs < 0)
+                d.error =
+                    QStringLiteral("delay=%1 is not a number of seconds from 0 to 300").arg(value);
+        } else if (key == QLatin1String("min-interval")) {
+            d.minIntervalMs = seconds_in_ms(value, 0);
+            if (d.minIntervalMs < 0)
+                d.error = QStringLiteral("min-interval=%1 is not a number of seconds").arg(value);
+        } else if (key == QLatin1String("max") && is_stream_server(d)) {
+            bool ok = false;
+            d.maxCharacters = value.toInt(&ok);
+            if (!ok || d.maxCharacters < 1)
+                d.error = QStringLiteral("max=%1 is not a number of characters").arg(value);
+        } else if (key == QLatin1String("rtplus") && is_encoder(d)) {
+            d.error = switch_error(key, value, d.rtPlus);
+        } else if (key == QLatin1String("dlplus") && d.kind == DestinationKind::Dls) {
+            d.error = switch_error(key, value, d.dlPlus);
         } else if (key == QLatin1String("sid") && d.kind == DestinationKind::Shoutcast) {
             bool ok = false;
             d.streamId = value.toInt(&ok);
             if (!ok || d.streamId < 1)
                 d.error = QStringLiteral("sid=%1 is not a stream number").arg(value);
-        } else if (d.kind != DestinationKind::WebHook) {
+        } else if (!hook) {
             d.error = QStringLiteral("%1= means nothing for this kind of destination").arg(key);
         }
         if (!d.error.isEmpty())
@@ -82,57 +123,165 @@ void apply_query(Destination &d, const QUrlQuery &query)
     }
 }
 
+// A file destination: "file:PATH" or "dls:PATH", a query after "?".
+void parse_file(Destination &d, const QString &value, const QString &scheme, const QString &folder)
+{
+    d.kind = scheme == QLatin1String("dls") ? DestinationKind::Dls : DestinationKind::File;
+    const int query = int(value.indexOf(QLatin1Char('?')));
+    QString path = QUrl::fromPercentEncoding(
+        value.mid(scheme.size() + 1, query < 0 ? -1 : query - scheme.size() - 1).toUtf8());
+    if (path.startsWith(QLatin1String("//")))
+        path.remove(0, 2); // "file:///srv/x": an empty host
+    if (path.startsWith(QLatin1Char('/')) && path.size() > 2 && path.at(2) == QLatin1Char(':'))
+        path.remove(0, 1); // "file:///C:/x"
+    d.path = path_in_folder(folder, path);
+    d.url.setScheme(scheme);
+    d.url.setPath(path);
+    if (query >= 0)
+        d.url.setQuery(value.mid(query + 1));
+    if (path.isEmpty())
+        d.error = QStringLiteral("names no file (%1:PATH)").arg(scheme);
+    // DAB+ labels are UTF-8 and in Latin letters unless text=meta; a file
+    // for feeders is in the RDS text and the locale encoding by default.
+    d.text = DestinationText::Rds;
+    d.charset = d.kind == DestinationKind::Dls ? QTextCodec::codecForName("UTF-8") : nullptr;
+    d.maxCharacters = d.kind == DestinationKind::Dls ? dynamicLabelLength : 0;
+}
+
+// A value written with {TAG} fields in its query: the braces percent-encoded
+// so that it parses as a URL (the fields are taken from the text as written).
+QString braces_encoded(QString value)
+{
+    return value.replace(QLatin1Char('{'), QLatin1String("%7B"))
+        .replace(QLatin1Char('}'), QLatin1String("%7D"));
+}
+
+void parse_templates(Destination &d, const SendSetting &setting)
+{
+    struct {
+        TextTemplate *parsed;
+        const QString *written;
+        QString name;
+    } templates[] = {{&d.textTemplate, &setting.textTemplate, setting.tag + QStringLiteral("TEXT")},
+                     {&d.idleTemplate, &setting.idleTemplate, QStringLiteral("its idle text")}};
+    for (const auto &t : templates) {
+        *t.parsed = parse_template(*t.written);
+        if (!t.parsed->error.isEmpty() && d.error.isEmpty())
+            d.error = t.name + QLatin1Char(' ') + t.parsed->error;
+    }
+}
+
+// The host of a URL that cannot be parsed, as far as it can be told: what
+// follows the last "@" of its authority, up to a port, path or query. What
+// stands before that "@" (user and password) is never part of it.
+QString host_as_written(const QString &value)
+{
+    const int start = int(value.indexOf(QLatin1String("://")));
+    QString rest = start < 0 ? QString() : value.mid(start + 3);
+    rest = rest.mid(rest.lastIndexOf(QLatin1Char('@')) + 1);
+    int end = 0;
+    while (end < rest.size() && rest.at(end) != QLatin1Char(':') &&
+           rest.at(end) != QLatin1Char('/') && rest.at(end) != QLatin1Char('?') &&
+           rest.at(end) != QLatin1Char('#'))
+        ++end;
+    return rest.left(end);
+}
+
+// Query items whose values are secrets a listing site hands out.
+bool is_secret(const QString &key)
+{
+    static const QStringList secrets = {
+        QStringLiteral("pass"),  QStringLiteral("password"), QStringLiteral("pwd"),
+        QStringLiteral("key"),   QStringLiteral("apikey"),   QStringLiteral("api_key"),
+        QStringLiteral("token"), QStringLiteral("secret"),   QStringLiteral("auth"),
+        QStringLiteral("sig"),   QStringLiteral("signature")};
+    return secrets.contains(key.toLower());
+}
+
 } // namespace
 
-Destination parse_destination(const QString &tag, const QString &value)
+Destination parse_destination(const SendSetting &setting, const QString &folder)
 {
     Destination d;
-    d.tag = tag;
-    d.url = QUrl(value.trimmed(), QUrl::StrictMode);
-    const QString scheme = d.url.scheme();
-    if (!d.url.isValid() || d.url.host().isEmpty()) {
-        d.error = QStringLiteral("is not a URL with a host");
-        return d;
-    }
-    if (scheme == QLatin1String("icecast")) {
-        d.kind = DestinationKind::Icecast;
-        if (d.url.path().size() < 2)
-            d.error = QStringLiteral("names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)");
-    } else if (scheme == QLatin1String("shoutcast")) {
-        d.kind = DestinationKind::Shoutcast;
-    } else if (scheme == QLatin1String("rds+tcp")) {
-        d.kind = DestinationKind::RdsTcp;
-    } else if (scheme == QLatin1String("rds+udp")) {
-        d.kind = DestinationKind::RdsUdp;
-    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        d.kind = DestinationKind::WebHook;
+    d.tag = setting.tag;
+    const QString value = setting.url.trimmed();
+    const QString scheme = value.left(value.indexOf(QLatin1Char(':'))).toLower();
+    if (scheme == QLatin1String("file") || scheme == QLatin1String("dls")) {
+        parse_file(d, value, scheme, folder);
     } else {
-        d.error = QStringLiteral("has the scheme \"%1\", which is none of icecast, shoutcast, "
-                                 "rds+tcp, rds+udp, http, https")
-                      .arg(scheme);
-        return d;
-    }
-    const bool rds = d.kind == DestinationKind::RdsTcp || d.kind == DestinationKind::RdsUdp;
-    if (rds) {
-        d.text = DestinationText::Rds;
-        d.dialect = &rdsDialects[0];
-        // What encoders map to the RDS character set.
-        d.charset = QTextCodec::codecForName("ISO-8859-1");
-        if (d.url.port() < 1)
-            d.error = QStringLiteral("names no port");
-    } else {
-        d.charset = QTextCodec::codecForName("UTF-8");
+        const int query = int(value.indexOf(QLatin1Char('?')));
+        const bool fields = query >= 0 && value.indexOf(QLatin1Char('{'), query) >= 0;
+        d.url = QUrl(fields ? value.left(query) + braces_encoded(value.mid(query)) : value,
+                     QUrl::StrictMode);
+        if (!d.url.isValid() || d.url.host().isEmpty()) {
+            d.url = QUrl();
+            d.url.setScheme(scheme);
+            d.url.setHost(host_as_written(value), QUrl::TolerantMode);
+            d.error = QStringLiteral("is not a URL with a host");
+            if (value.contains(QLatin1Char('@')))
+                d.error += QStringLiteral(" (%1)").arg(QLatin1String(passwordHint));
+            return d;
+        }
+        if (scheme == QLatin1String("icecast")) {
+            d.kind = DestinationKind::Icecast;
+            if (d.url.path().size() < 2)
+                d.error =
+                    QStringLiteral("names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)");
+        } else if (scheme == QLatin1String("shoutcast")) {
+            d.kind = DestinationKind::Shoutcast;
+        } else if (scheme == QLatin1String("rds+tcp")) {
+            d.kind = DestinationKind::RdsTcp;
+        } else if (scheme == QLatin1String("rds+udp")) {
+            d.kind = DestinationKind::RdsUdp;
+        } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+            d.kind = DestinationKind::WebHook;
+            if (fields) {
+                d.queryTemplate = parse_template(value.mid(query + 1), false);
+                if (!d.queryTemplate.error.isEmpty())
+                    d.error = QStringLiteral("its query ") + d.queryTemplate.error;
+            }
+        } else {
+            d.error = QStringLiteral("has the scheme \"%1\", which is none of icecast, shoutcast, "
+                                     "rds+tcp, rds+udp, http, https, file, dls")
+                          .arg(scheme);
+            return d;
+        }
+        if (is_encoder(d)) {
+            d.text = DestinationText::Rds;
+            d.dialect = &rdsDialects[0];
+            // What encoders map to the RDS character set.
+            d.charset = QTextCodec::codecForName("ISO-8859-1");
+            d.maxCharacters = radioTextLength;
+            if (d.url.port() < 1)
+                d.error = QStringLiteral("names no port");
+        } else {
+            d.charset = QTextCodec::codecForName("UTF-8");
+        }
+        if (is_stream_server(d)) {
+            // A server that restarts forgets the title; sent again twice a
+            // minute, a listener never sees it empty for long.
+            d.everyMs = 30000;
+            d.maxCharacters = streamTitleLength;
+        }
     }
     if (d.error.isEmpty())
         apply_query(d, QUrlQuery(d.url));
+    if (d.error.isEmpty())
+        parse_templates(d, setting);
     return d;
 }
 
-std::vector<Destination> destinations_of(const std::vector<SendSetting> &settings)
+Destination parse_destination(const QString &tag, const QString &value, const QString &folder)
+{
+    return parse_destination(SendSetting{tag, value, QString(), QString()}, folder);
+}
+
+std::vector<Destination> destinations_of(const std::vector<SendSetting> &settings,
+                                         const QString &folder)
 {
     std::vector<Destination> destinations;
     for (const SendSetting &setting : settings)
-        destinations.push_back(parse_destination(setting.tag, setting.url));
+        destinations.push_back(parse_destination(setting, folder));
     return destinations;
 }
 
@@ -142,10 +291,18 @@ QString shown_url(const Destination &destination)
     url.setPassword(QString());
     if (url.userName().isEmpty())
         url.setUserInfo(QString());
-    QUrlQuery query(url);
-    // Shoutcast's own way of writing the password.
-    if (query.hasQueryItem(QStringLiteral("pass"))) {
-        query.removeAllQueryItems(QStringLiteral("pass"));
+    url.setFragment(QString());
+    if (url.hasQuery()) {
+        QUrlQuery query(url);
+        QList<QPair<QString, QString>> shown;
+        for (const auto &item : query.queryItems()) {
+            // Shoutcast's own way of writing the password is left out; a
+            // listing site's key is hidden.
+            if (item.first == QLatin1String("pass"))
+                continue;
+            shown.append({item.first, is_secret(item.first) ? QStringLiteral("...") : item.second});
+        }
+        query.setQueryItems(shown);
         url.setQuery(query);
     }
     return url.toString();
