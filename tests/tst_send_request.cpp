@@ -2,31 +2,33 @@
 // Destinations as settings.txt names them, and the exact request each gets
 // for a pass: stream servers, RDS encoder dialects, RT+ tags, web hooks,
 // and how their answers are judged.
+#include "document_fields.h"
 #include "send_request.h"
+#include "transliteration.h"
 #include "verdict.h"
 
 #include <QtTest>
 
 namespace {
 
-OnAirText on_air(const QString &artist, const QString &title)
+// What a pass puts on air for this artist and title, and this document for
+// the other tags, with the usual letters and the splitters " - " (META)
+// and " / " (RDS).
+OnAirText on_air(const QString &artist, const QString &title, const QString &document = {})
 {
-    // The texts as a pass makes them from these values.
-    const QString latinArtist =
-        artist == QString::fromUtf8("Кино") ? QStringLiteral("Kino") : artist;
-    QString latinTitle = title == QString::fromUtf8("Кукушка") ? QStringLiteral("Kukushka") : title;
+    const QString letters = usual_russian_letters();
+    const LatinForms latin = latin_forms(artist, title, letters);
     return {artist,
             title,
-            latinArtist,
-            latinTitle,
+            transliterate(artist, letters),
+            latin_title(title, letters),
             QStringLiteral(" - "),
             QStringLiteral(" / "),
-            artist + QStringLiteral(" - ") + title,
-            artist.isEmpty() || title.isEmpty() ? QStringLiteral("- / -")
-                                                : latinArtist + QStringLiteral(" / ") + latinTitle,
+            meta_text(artist, QStringLiteral(" - "), title),
+            rds_text(latin, QStringLiteral(" / ")),
             QDateTime(QDate(2026, 12, 8), QTime(16, 40), Qt::OffsetFromUTC, 3600),
-            {},
-            {}};
+            document,
+            letters};
 }
 
 QByteArray joined(const SendRequest &request)
@@ -37,6 +39,8 @@ QByteArray joined(const SendRequest &request)
     all += request.body;
     for (const QByteArray &command : request.commands)
         all += command;
+    if (!request.path.isEmpty())
+        all += "FILE " + request.path.toUtf8() + '\n' + request.fileBytes;
     return all;
 }
 
@@ -75,6 +79,11 @@ private slots:
                                  << "icecast://source@127.0.0.1:8000/live";
         QTest::newRow("shoutcast") << "shoutcast://:s3cret@127.0.0.1:8000/?sid=2"
                                    << "shoutcast://127.0.0.1:8000/?sid=2";
+        QTest::newRow("a # in the password: unusable, scheme and host alone")
+            << "icecast://source:Sr#c2024@127.0.0.1:28800/live"
+            << "icecast://127.0.0.1";
+        QTest::newRow("a listing site's key") << "https://np.example/set?key=k3y&id=7"
+                                              << "https://np.example/set?key=...&id=7";
     }
     void shown_without_password()
     {
@@ -117,6 +126,27 @@ private slots:
         QTest::newRow("encoder: the META text when asked, in UTF-8")
             << "rds+tcp://127.0.0.1:1024?text=meta&charset=UTF-8" << kino << kukushka
             << QByteArray(" \nTEXT=Кино - Кукушка\r\n");
+        QTest::newRow("web hook: {TAG} in the query makes a GET, values percent-encoded")
+            << "http://np.example/set?id=7&a={ARTIST}&t={NAME}" << kino << "A&B'+#% x"
+            << QByteArray("GET http://np.example/set?id=7&a=%D0%9A%D0%B8%D0%BD%D0%BE&t=A%26B%27%2B%23%25%20x\n"
+                          "User-Agent: nowplaying-watch/" NOWPLAYING_VERSION "\n");
+        QTest::newRow("icecast: a title past max= cut at the last blank")
+            << "icecast://source:pw@127.0.0.1:8000/live?max=16" << kino << "Кукушка Звезда"
+            << QByteArray("GET http://127.0.0.1:8000/admin/metadata?mode=updinfo&mount=/live&song=%D0%9A%D0%B8%D0%BD%D0%BE%20-%20%D0%9A%D1%83%D0%BA%D1%83%D1%88%D0%BA%D0%B0\n"
+                          "Authorization: Basic c291cmNlOnB3\nUser-Agent: nowplaying-watch/" NOWPLAYING_VERSION "\n");
+        QTest::newRow("encoder: a cut never ends on the splitter")
+            << "rds+tcp://127.0.0.1:1024" << kino << QString(70, 'x')
+            << QByteArray(" \nTEXT=Kino / " + QByteArray(57, 'x') + "\r\n");
+        QTest::newRow("encoder: one blank where ';' became ', '")
+            << "rds+tcp://127.0.0.1:1024" << kino << "Ночь; день"
+            << QByteArray(" \nTEXT=Kino / Noch', den'\r\n");
+        QTest::newRow("DAB+ label with DL Plus tags after it")
+            << "dls:/srv/onair/dls.txt?dlplus=1" << kino << kukushka
+            << QByteArray(" \nFILE /srv/onair/dls.txt\nKino / Kukushka\n##### parameters { #####\nDL_PLUS=1\n"
+                          "DL_PLUS_TAG=4 0 3\nDL_PLUS_TAG=1 7 7\n##### parameters } #####\n");
+        QTest::newRow("file: the META text in windows-1251")
+            << "file:/srv/onair/feed.txt?text=meta&charset=windows-1251" << kino << kukushka
+            << QByteArray(" \nFILE /srv/onair/feed.txt\n\xCA\xE8\xED\xEE - \xCA\xF3\xEA\xF3\xF8\xEA\xE0");
         QTest::newRow("web hook: JSON, with the site's own query")
             << "https://user:pw@example.org/hook?key=1" << kino << kukushka
             << QByteArray("POST https://user:pw@example.org/hook?key=1\nContent-Type: application/json\n"
@@ -134,6 +164,40 @@ private slots:
         QCOMPARE(destination.error, QString());
         const OnAirText onAir = on_air(artist, title);
         QTEST(joined(send_request(destination, sent_text(destination, onAir), onAir)), "request");
+    }
+
+    // A station's template filled from a document; the encoder gets it in
+    // Latin letters.
+    // clang-format off
+    void templates_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("idle");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("sent");
+        const QString song = "<ARTIST>Кино</ARTIST><NAME>Кукушка</NAME>";
+        const QString ice = "icecast://s:pw@h:8000/live";
+        QTest::newRow("optional part kept") << ice << "{ARTIST} - {NAME}[ ({ALBUM})]" << "" << song + "<ALBUM>Чёрный альбом</ALBUM>" << "Кино - Кукушка (Чёрный альбом)";
+        QTest::newRow("optional part dropped") << ice << "{ARTIST} - {NAME}[ ({ALBUM})]" << "" << song << "Кино - Кукушка";
+        QTest::newRow("braces, a value decoded") << ice << "{{{NAME}}} {YEAR}" << "" << song + "<YEAR>&#49;990</YEAR>" << "{Кукушка} 1990";
+        QTest::newRow("idle text for a jingle") << ice << "[{ARTIST} - ]{NAME}" << "Радио {STATION}" << "<STATION>Ночь</STATION>" << "Радио Ночь";
+        QTest::newRow("empty without idle text") << ice << "{ARTIST} - {NAME}" << "" << "<NAME></NAME>" << "";
+        QTest::newRow("a tag in another case is empty") << ice << "{Album}" << "" << song + "<ALBUM>Звезда</ALBUM>" << "";
+        QTest::newRow("encoder: all in Latin letters") << "rds+tcp://h:1" << "{ARTIST}: {NAME} ({ALBUM})" << "" << song + "<ALBUM>Звезда</ALBUM>" << "Kino: Kukushka (Zvezda)";
+    }
+    // clang-format on
+    void templates()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, text);
+        QFETCH(QString, idle);
+        QFETCH(QString, document);
+        const Destination destination = parse_destination(SendSetting{"SEND1", url, text, idle});
+        QCOMPARE(destination.error, QString());
+        const OnAirText onAir =
+            on_air(field_value(document, "ARTIST"), field_value(document, "NAME"), document);
+        QTEST(sent_text(destination, onAir).text, "sent");
     }
 
     // Nothing that starts or ends with the splitter, and nothing empty.
