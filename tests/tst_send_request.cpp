@@ -54,7 +54,7 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, http, https, file, dls";
+        QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, http, https, file, dls, mqtt, mqtts";
         QTest::newRow("no host") << "icecast:///live" << "is not a URL with a host";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";

@@ -23,6 +23,7 @@ enum class DestinationKind {
     WebHook,   // http://... or https://...
     File,      // file:PATH, a text file feeders poll
     Dls,       // dls:PATH, the label file a DAB+ encoder reads
+    Mqtt,      // mqtt://USER:PASSWORD@HOST:1883/TOPIC, mqtts://...:8883/TOPIC
 };
 
 // Which of the pass's texts a destination gets.
@@ -70,6 +71,8 @@ struct Destination {
     int maxCharacters = 0;               // the text is cut to this many; 0 for no limit
     bool dlPlus = false;                 // DAB+ labels: DL Plus tags for artist and title
     QString path;                        // file: and dls: the file written
+    QString topic;                       // MQTT: where the now-playing is published
+    QString caFile;                      // mqtts: a private CA; empty: the system's
     TextTemplate textTemplate;           // SENDnTEXT; no parts: artist, splitter, title
     TextTemplate idleTemplate;           // what it gets when its text comes out empty
     TextTemplate queryTemplate;          // a web hook's query with {TAG} fields: sent as GET
@@ -84,6 +87,34 @@ struct Destination {
 Destination parse_destination(const QString &tag, const QString &value,
                               const QString &folder = QString());
 Destination parse_destination(const SendSetting &setting, const QString &folder = QString());
+
+// Whether the destination gets the whole now-playing (a web hook, MQTT), and
+// so something for every pass, even one with no artist or title.
+bool gets_whole_now_playing(const Destination &destination);
+
+// How a client connects to the broker an mqtt:// or mqtts:// URL names.
+struct BrokerAddress {
+    QString host;
+    int port = 1883;
+    QString user;
+    QString password;
+    bool tls = false;
+    QString caFile;
+    QString topic;
+    QString error; // why the URL cannot be used; empty when it can
+};
+BrokerAddress broker_address(const QUrl &url);
+
+// Where a site takes its now-playing from (FOLLOW): the studio's topic on a
+// broker, and how long after the studio goes offline the site's idle text
+// is sent (idle-after=SECONDS; 0: never).
+struct FollowSource {
+    BrokerAddress broker;
+    int idleAfterMs = 0;
+    QString shown; // the URL as it may be shown: no part of its password
+    QString error; // why it cannot be used; empty when it can
+};
+FollowSource follow_source(const QString &value);
 
 // The destinations the settings name, in order.
 std::vector<Destination> destinations_of(const std::vector<SendSetting> &settings,
