@@ -82,6 +82,9 @@ private slots:
         QTest::newRow("a # in the password: unusable, scheme and host alone")
             << "icecast://source:Sr#c2024@127.0.0.1:28800/live"
             << "icecast://127.0.0.1";
+        QTest::newRow("a scheme not written as one: host alone")
+            << "//icecast://source:s3cret@127.0.0.1:8000/live"
+            << "127.0.0.1";
         QTest::newRow("a listing site's key") << "https://np.example/set?key=k3y&id=7"
                                               << "https://np.example/set?key=...&id=7";
     }
