@@ -6,6 +6,7 @@
 #include "http_reply.h"
 #include "now_playing_message.h"
 #include "outside_text.h"
+#include "ps_pages.h"
 #include "send_request.h"
 #include "transliteration.h"
 #include "verdict.h"
@@ -57,17 +58,40 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, http, https, file, dls, mqtt, mqtts";
+        QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, rds+serial, http, https, file, dls, mqtt, mqtts";
         QTest::newRow("no host") << "icecast:///live" << "is not a URL with a host";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";
-        QTest::newRow("unknown dialect") << "rds+tcp://encoder:1024?dialect=uecp" << "dialect=uecp is none of text, rt1, plain";
+        QTest::newRow("unknown dialect") << "rds+tcp://encoder:1024?dialect=spb" << "dialect=spb is none of text, rt1, plain, uecp";
+        QTest::newRow("PS name of 9 characters") << "rds+tcp://encoder:1024?ps=RADIO1234" << "ps=RADIO1234 is neither page nor a name of 1 to 8 characters";
+        QTest::newRow("PS pages under 2 s") << "rds+udp://encoder:1024?ps=page&ps-seconds=1.9" << "ps-seconds=1.9 is not a number of seconds from 2";
+        QTest::newRow("UECP site past 10 bits") << "rds+tcp://encoder:1024?dialect=uecp&site=1024" << "site=1024 is not a number from 0 to 1023";
+        QTest::newRow("UECP address for a text dialect") << "rds+tcp://encoder:1024?encoder=3" << "site=, encoder=, dsn= and psn= are for dialect=uecp";
+        QTest::newRow("serial port not named") << "rds+serial:?baud=9600" << "names no port (rds+serial:COM3 or rds+serial:/dev/ttyUSB0)";
+        QTest::newRow("serial speed not a number") << "rds+serial:COM3?baud=fast" << "baud=fast is not a speed from 50 to 4000000";
+        QTest::newRow("serial parity unknown") << "rds+serial:/dev/ttyS0?parity=x" << "parity=x is none of none, even, odd, mark, space";
         QTest::newRow("unknown charset") << "rds+udp://encoder:1024?charset=latin9x" << "charset=latin9x is not a known encoding";
         QTest::newRow("timeout not a number") << "shoutcast://:pw@host:8000/?timeout=soon" << "timeout=soon is not a number of seconds";
         QTest::newRow("every below a second") << "rds+tcp://encoder:1024?every=0.5" << "every=0.5 is not a number of seconds from 1";
         QTest::newRow("parameter of another kind") << "icecast://source:pw@host:8000/live?dialect=rt1" << "dialect= means nothing for this kind of destination";
     }
+    void ps_pages_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("words together while they fit") << "Kino - Zvezda" << QStringList{"Kino -  ", "Zvezda  "};
+        QTest::newRow("a word of 8") << "Kukushka" << QStringList{"Kukushka"};
+        QTest::newRow("a word of 9 split") << "Akvarium!" << QStringList{"Akvarium", "!       "};
+        QTest::newRow("runs of blanks") << "  A   B  " << QStringList{"A B     "};
+        QTest::newRow("nothing") << "" << QStringList{};
+    }
     // clang-format on
+    void ps_pages()
+    {
+        QFETCH(QString, text);
+        QTEST(::ps_pages(text), "pages");
+    }
+
     void unusable()
     {
         QFETCH(QString, url);
@@ -198,6 +222,13 @@ private slots:
         QTest::newRow("file: the META text in windows-1251")
             << "file:/srv/onair/feed.txt?text=meta&charset=windows-1251" << kino << kukushka
             << QByteArray(" \nFILE /srv/onair/feed.txt\n\xCA\xE8\xED\xEE - \xCA\xF3\xEA\xF3\xF8\xEA\xE0");
+        QTest::newRow("UECP: 64 characters, every address bit set (stuffed)")
+            << "rds+tcp://127.0.0.1:1024?dialect=uecp&site=1023&encoder=63" << "A" << QString(60, 'x')
+            << QByteArray(" \n") + QByteArray::fromHex("fefd02fd0200450a0000410141202f20" + QByteArray(120, '7').replace("77", "78") + "2948ff");
+        QTest::newRow("UECP: a check that needs stuffing, a PS name of 8")
+            << "rds+tcp://127.0.0.1:1024?dialect=uecp&ps=RADIO123" << kino << "Track 7"
+            << QByteArray(" \n") + QByteArray::fromHex("fe0000000b020000524144494f313233d672ff"
+                                                       "fe000000130a00000f014b696e6f202f20547261636b203797fd02ff");
         QTest::newRow("web hook: JSON, with the site's own query")
             << "https://user:pw@example.org/hook?key=1" << kino << kukushka
             << QByteArray("POST https://user:pw@example.org/hook?key=1\nContent-Type: application/json\n"
