@@ -61,6 +61,8 @@ private slots:
         QTest::newRow("unknown scheme") << "ftp://host/x" << "has the scheme \"ftp\", which is none of icecast, shoutcast, rds+tcp, rds+udp, rds+serial, http, https, file, dls, mqtt, mqtts";
         QTest::newRow("no host") << "icecast:///live" << "is not a URL with a host";
         QTest::newRow("port past 65535") << "https://u:p@127.0.0.1:65536/p" << "names the port 65536: a port is 1 to 65535";
+        QTest::newRow("a blank, not the host, is what is wrong") << "rds+tcp://encoder:1024?ps=ROCK FM" << "holds a blank at character 31 (write it as %20)";
+        QTest::newRow("a character of the password not shown") << "icecast://source:a|b@host:8000/live" << "holds at character 19 a character that a URL cannot hold as it is (write it as %XX, its code in hexadecimal)";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";
         QTest::newRow("unknown dialect") << "rds+tcp://encoder:1024?dialect=spb" << "dialect=spb is none of text, rt1, plain, uecp";
