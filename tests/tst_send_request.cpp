@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("port past 65535") << "https://u:p@127.0.0.1:65536/p" << "names the port 65536: a port is 1 to 65535";
         QTest::newRow("a blank, not the host, is what is wrong") << "rds+tcp://encoder:1024?ps=ROCK FM" << "holds a blank at character 31 (write it as %20)";
         QTest::newRow("a character of the password not shown") << "icecast://source:a|b@host:8000/live" << "holds at character 19 a character that a URL cannot hold as it is (write it as %XX, its code in hexadecimal)";
+        QTest::newRow("MQTT topic cut by a NUL") << "mqtt://broker/studio%00x" << "names a topic with a control character (%00 to %1F), which MQTT does not carry";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";
         QTest::newRow("unknown dialect") << "rds+tcp://encoder:1024?dialect=spb" << "dialect=spb is none of text, rt1, plain, uecp";
