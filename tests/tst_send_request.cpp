@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("port past 65535") << "https://u:p@127.0.0.1:65536/p" << "names the port 65536: a port is 1 to 65535";
         QTest::newRow("a blank, not the host, is what is wrong") << "rds+tcp://encoder:1024?ps=ROCK FM" << "holds a blank at character 31 (write it as %20)";
         QTest::newRow("a URL over two lines") << "http://h.example/now\nplaying" << "holds a line break, tab or other control character at character 21: write the URL on one line";
+        QTest::newRow("digits of a password holding a / are no port") << "icecast://source:123456/x@host:8000/live" << "is not a URL with a host (write #, @, :, /, ? in a password as %23, %40, %3A, %2F, %3F)";
         QTest::newRow("a character of the password not shown") << "icecast://source:a|b@host:8000/live" << "holds at character 19 a character that a URL cannot hold as it is (write it as %XX, its code in hexadecimal)";
         QTest::newRow("MQTT topic cut by a NUL") << "mqtt://broker/studio%00x" << "names a topic with a control character (%00 to %1F), which MQTT does not carry";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
