@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("digits of a password holding a / are no port") << "icecast://source:123456/x@host:8000/live" << "is not a URL with a host (write #, @, :, /, ? in a password as %23, %40, %3A, %2F, %3F)";
         QTest::newRow("a character of the password not shown") << "icecast://source:a|b@host:8000/live" << "holds at character 19 a character that a URL cannot hold as it is (write it as %XX, its code in hexadecimal)";
         QTest::newRow("MQTT topic cut by a NUL") << "mqtt://broker/studio%00x" << "names a topic with a control character (%00 to %1F), which MQTT does not carry";
+        QTest::newRow("MQTT wildcard read as the URL's fragment") << "mqtt://broker/studio/#" << "names a topic with a wildcard (+ or #): it takes one topic, one studio's, written out in full";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";
         QTest::newRow("unknown dialect") << "rds+tcp://encoder:1024?dialect=spb" << "dialect=spb is none of text, rt1, plain, uecp";
@@ -131,6 +132,9 @@ private slots:
         QTest::newRow("a credential in the path, 16 characters of letters and digits")
             << "https://hooks.example/services/T0001/B0002/Xk9aB3cD4eF5gH6i"
             << "https://hooks.example/services/T0001/B0002/...";
+        QTest::newRow("a fragment's token hidden, the fragment seen")
+            << "https://h.example/cb#access_token=a1"
+            << "https://h.example/cb#...";
         QTest::newRow("a label file's path as written") << "dls:C:\\Эфир\\dls.txt?dlplus=1"
                                                         << "dls:C:\\Эфир\\dls.txt?dlplus=1";
         QTest::newRow("a path segment of 15 characters is shown")
