@@ -67,6 +67,7 @@ private slots:
         QTest::newRow("a character of the password not shown") << "icecast://source:a|b@host:8000/live" << "holds at character 19 a character that a URL cannot hold as it is (write it as %XX, its code in hexadecimal)";
         QTest::newRow("MQTT topic cut by a NUL") << "mqtt://broker/studio%00x" << "names a topic with a control character (%00 to %1F), which MQTT does not carry";
         QTest::newRow("MQTT wildcard read as the URL's fragment") << "mqtt://broker/studio/#" << "names a topic with a wildcard (+ or #): it takes one topic, one studio's, written out in full";
+        QTest::newRow("a # that would end a PS name") << "rds+tcp://encoder:1024?ps=HITS#1" << "holds a \"#\" at character 31, which ends the address there (write it as %23)";
         QTest::newRow("no mount") << "icecast://source:pw@host:8000/" << "names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)";
         QTest::newRow("encoder without port") << "rds+tcp://encoder" << "names no port";
         QTest::newRow("unknown dialect") << "rds+tcp://encoder:1024?dialect=spb" << "dialect=spb is none of text, rt1, plain, uecp";
