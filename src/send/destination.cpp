@@ -402,6 +402,96 @@ std::optional<QString> unwritable_character(const QString &value, int fieldsFrom
     return std::nullopt;
 }
 
+// A destination reached over the network (SCHEME://HOST...): its kind and
+// the defaults of that kind. False when the URL cannot be read far enough
+// for its query to mean anything.
+bool parse_network(Destination &d, const QString &value, const QString &scheme,
+                   const QString &folder)
+{
+    const int query = int(value.indexOf(QLatin1Char('?')));
+    const bool fields = query >= 0 && value.indexOf(QLatin1Char('{'), query) >= 0;
+    d.url = QUrl(fields ? value.left(query) + braces_encoded(value.mid(query)) : value,
+                 QUrl::StrictMode);
+    // A web hook may carry an "@" in its query (an e-mail address); it is
+    // then shown by its host alone. Elsewhere it is a password's tail.
+    const bool strayAt = at_sign_past_authority(value);
+    const bool hook = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!d.url.isValid() || d.url.host().isEmpty() || (strayAt && !hook)) {
+        show_by_host(d, value, scheme);
+        d.error = QStringLiteral("is not a URL with a host");
+        // With an "@" past the authority, the "port" may be the head of
+        // a password holding a "/", and is not named.
+        const std::optional<QString> port = impossible_port(value);
+        if (port && !strayAt)
+            d.error = QStringLiteral("names the port %1: a port is 1 to 65535").arg(*port);
+        else if (const std::optional<QString> character =
+                     unwritable_character(value, fields ? query : -1))
+            d.error = *character;
+        else if (value.contains(QLatin1Char('@')))
+            d.error += QStringLiteral(" (%1)").arg(QLatin1String(passwordHint));
+        return false;
+    }
+    d.shownByHost = strayAt;
+    if (scheme == QLatin1String("icecast")) {
+        d.kind = DestinationKind::Icecast;
+        if (d.url.path().size() < 2)
+            d.error = QStringLiteral("names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)");
+    } else if (scheme == QLatin1String("shoutcast")) {
+        d.kind = DestinationKind::Shoutcast;
+    } else if (scheme == QLatin1String("rds+tcp")) {
+        d.kind = DestinationKind::RdsTcp;
+    } else if (scheme == QLatin1String("rds+udp")) {
+        d.kind = DestinationKind::RdsUdp;
+    } else if (scheme == QLatin1String("mqtt") || scheme == QLatin1String("mqtts")) {
+        d.kind = DestinationKind::Mqtt;
+        const BrokerAddress broker = broker_address(d.url, folder);
+        d.topic = broker.topic;
+        d.caFile = broker.caFile;
+        d.error = broker.error;
+    } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        d.kind = DestinationKind::WebHook;
+        if (fields) {
+            d.queryTemplate = parse_template(value.mid(query + 1), false);
+            if (!d.queryTemplate.error.isEmpty())
+                d.error = QStringLiteral("its query ") + d.queryTemplate.error;
+        }
+    } else {
+        // A scheme not written as one ("//icecast") leaves Qt reading
+        // the user and password as a path, which would be shown.
+        if (d.url.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
+            show_by_host(d, value, scheme);
+        d.error =
+            QStringLiteral("has the scheme \"%1\", which is none of icecast, shoutcast, "
+                           "rds+tcp, rds+udp, rds+serial, http, https, file, dls, mqtt, mqtts")
+                .arg(scheme);
+        return false;
+    }
+    // Everything from a "#" on is the URL's fragment, which no peer but
+    // a browser reads: "ps=HITS#1" would name "HITS", silently.
+    if (d.error.isEmpty() && d.url.hasFragment() && !hook)
+        d.error = QStringLiteral("holds a \"#\" at character %1, which ends the address "
+                                 "there (write it as %23)")
+                      .arg(value.indexOf(QLatin1Char('#')) + 1);
+    if (is_encoder(d)) {
+        d.text = DestinationText::Rds;
+        d.dialect = &rdsDialects[0];
+        // What encoders map to the RDS character set.
+        d.charset = QTextCodec::codecForName("ISO-8859-1");
+        d.maxCharacters = radioTextLength;
+        if (d.url.port() < 1)
+            d.error = QStringLiteral("names no port");
+    } else {
+        d.charset = QTextCodec::codecForName("UTF-8");
+    }
+    if (is_stream_server(d)) {
+        // A server that restarts forgets the title; sent again twice a
+        // minute, a listener never sees it empty for long.
+        d.everyMs = 30000;
+        d.maxCharacters = streamTitleLength;
+    }
+    return true;
+}
+
 } // namespace
 
 Destination parse_destination(const SendSetting &setting, const QString &folder)
@@ -418,89 +508,8 @@ Destination parse_destination(const SendSetting &setting, const QString &folder)
         d.dialect = &rdsDialects[0];
         d.charset = QTextCodec::codecForName("ISO-8859-1");
         d.maxCharacters = radioTextLength;
-    } else {
-        const int query = int(value.indexOf(QLatin1Char('?')));
-        const bool fields = query >= 0 && value.indexOf(QLatin1Char('{'), query) >= 0;
-        d.url = QUrl(fields ? value.left(query) + braces_encoded(value.mid(query)) : value,
-                     QUrl::StrictMode);
-        // A web hook may carry an "@" in its query (an e-mail address); it is
-        // then shown by its host alone. Elsewhere it is a password's tail.
-        const bool strayAt = at_sign_past_authority(value);
-        const bool hook = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-        if (!d.url.isValid() || d.url.host().isEmpty() || (strayAt && !hook)) {
-            show_by_host(d, value, scheme);
-            d.error = QStringLiteral("is not a URL with a host");
-            // With an "@" past the authority, the "port" may be the head of
-            // a password holding a "/", and is not named.
-            const std::optional<QString> port = impossible_port(value);
-            if (port && !strayAt)
-                d.error = QStringLiteral("names the port %1: a port is 1 to 65535").arg(*port);
-            else if (const std::optional<QString> character =
-                         unwritable_character(value, fields ? query : -1))
-                d.error = *character;
-            else if (value.contains(QLatin1Char('@')))
-                d.error += QStringLiteral(" (%1)").arg(QLatin1String(passwordHint));
-            return d;
-        }
-        d.shownByHost = strayAt;
-        if (scheme == QLatin1String("icecast")) {
-            d.kind = DestinationKind::Icecast;
-            if (d.url.path().size() < 2)
-                d.error =
-                    QStringLiteral("names no mount (icecast://USER:PASSWORD@HOST:PORT/MOUNT)");
-        } else if (scheme == QLatin1String("shoutcast")) {
-            d.kind = DestinationKind::Shoutcast;
-        } else if (scheme == QLatin1String("rds+tcp")) {
-            d.kind = DestinationKind::RdsTcp;
-        } else if (scheme == QLatin1String("rds+udp")) {
-            d.kind = DestinationKind::RdsUdp;
-        } else if (scheme == QLatin1String("mqtt") || scheme == QLatin1String("mqtts")) {
-            d.kind = DestinationKind::Mqtt;
-            const BrokerAddress broker = broker_address(d.url, folder);
-            d.topic = broker.topic;
-            d.caFile = broker.caFile;
-            d.error = broker.error;
-        } else if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-            d.kind = DestinationKind::WebHook;
-            if (fields) {
-                d.queryTemplate = parse_template(value.mid(query + 1), false);
-                if (!d.queryTemplate.error.isEmpty())
-                    d.error = QStringLiteral("its query ") + d.queryTemplate.error;
-            }
-        } else {
-            // A scheme not written as one ("//icecast") leaves Qt reading
-            // the user and password as a path, which would be shown.
-            if (d.url.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
-                show_by_host(d, value, scheme);
-            d.error =
-                QStringLiteral("has the scheme \"%1\", which is none of icecast, shoutcast, "
-                               "rds+tcp, rds+udp, rds+serial, http, https, file, dls, mqtt, mqtts")
-                    .arg(scheme);
-            return d;
-        }
-        // Everything from a "#" on is the URL's fragment, which no peer but
-        // a browser reads: "ps=HITS#1" would name "HITS", silently.
-        if (d.error.isEmpty() && d.url.hasFragment() && !hook)
-            d.error = QStringLiteral("holds a \"#\" at character %1, which ends the address "
-                                     "there (write it as %23)")
-                          .arg(value.indexOf(QLatin1Char('#')) + 1);
-        if (is_encoder(d)) {
-            d.text = DestinationText::Rds;
-            d.dialect = &rdsDialects[0];
-            // What encoders map to the RDS character set.
-            d.charset = QTextCodec::codecForName("ISO-8859-1");
-            d.maxCharacters = radioTextLength;
-            if (d.url.port() < 1)
-                d.error = QStringLiteral("names no port");
-        } else {
-            d.charset = QTextCodec::codecForName("UTF-8");
-        }
-        if (is_stream_server(d)) {
-            // A server that restarts forgets the title; sent again twice a
-            // minute, a listener never sees it empty for long.
-            d.everyMs = 30000;
-            d.maxCharacters = streamTitleLength;
-        }
+    } else if (!parse_network(d, value, scheme, folder)) {
+        return d;
     }
     if (d.error.isEmpty())
         apply_query(d, QUrlQuery(d.url));
